@@ -32,6 +32,11 @@ public:
     // `group`. Calls come in line order.
     void lost_member(std::size_t line, std::string_view group, std::string_view subgroup,
                      std::string_view member);
+    // Whether a lost member reported now is among the first kShown, whose text is written.
+    bool shows_lost_member() const { return members_.size() < kShown; }
+    // Counts `count` lost members more once shows_lost_member() is false: only their number is
+    // written, so they need not be named one by one.
+    void lost_members_not_shown(std::size_t count) { count_ += count; }
 
     // Whether line `line` was reported for its number of tokens. Asked in line order, after the
     // whole file was read.

@@ -169,14 +169,13 @@ struct GroupRelations::Index {
     // Reports the members that each line "X G" left out of X: G's members that came after the
     // line and that X never received. Only those after the line are looked at, since the line's
     // closure pass gave X every member G had then: a file written from the smallest groups up
-    // costs one step per line. Once per (X, M); never M equal to X.
+    // costs one step per line. Once per (X, M); never M equal to X. Past the warnings shown, the
+    // members lost by a group checked from one line are counted, not walked (see report_lost).
     void check_lost_members(const std::vector<PairLine>& lines, tavrin::GroupFileChecks& checks) {
-        // A group on one line meets each member of its member's chain once: only groups on
-        // several lines need the pairs already reported, which a whole taxonomy would make
-        // millions of.
-        std::vector<uint32_t> lines_of(names.size(), 0);
-        for (const PairLine& at : lines)
-            ++lines_of[at.group];
+        // A group whose lines all read one pair is checked from one of them, which meets each
+        // member of its member's chain once: only groups on lines of different members need the
+        // pairs already reported, which a whole taxonomy would make millions of.
+        const std::vector<uint32_t> line_member = line_members(lines);
         // A line read again (a lineage written out for each species) is checked once, from its
         // last reading: the readings before it gave X every member G had by then.
         struct Readings {
@@ -191,6 +190,7 @@ struct GroupRelations::Index {
             if (read_more_than_once(at))
                 readings[key(at.member, at.group)] = Readings{at.last_member_seen, false};
         std::unordered_set<uint64_t> reported;
+        std::vector<uint32_t> lengths;  // see chain_length
         for (const PairLine& at : lines) {
             uint32_t seen = at.last_member_seen;
             Readings* line = nullptr;
@@ -202,13 +202,84 @@ struct GroupRelations::Index {
             uint32_t p = seen == kNone ? group_head[at.member] : next_same_group[seen];
             if (p == kNone || checks.line_is_misshapen(at.line)) continue;
             if (line != nullptr) line->checked = true;
+            if (line_member[at.group] != kSeveral) {
+                report_lost(at, p, checks, lengths);
+                continue;
+            }
             for (; p != kNone; p = next_same_group[p]) {
                 const uint32_t m = member[p];
-                if (m == at.group || has_pair(m, at.group)) continue;
-                if (lines_of[at.group] > 1 && !reported.insert(key(m, at.group)).second) continue;
+                if (!lacks(at.group, m) || !reported.insert(key(m, at.group)).second) continue;
                 checks.lost_member(at.line, names[at.group], names[at.member], names[m]);
             }
         }
+    }
+
+    // Stands for a group whose lines read different members (see line_members).
+    static constexpr uint32_t kSeveral = kNone - 1;
+
+    // Per name id: the member of the lines whose group it is when they all read the same one,
+    // kSeveral when they do not, kNone when it is the group of no line.
+    std::vector<uint32_t> line_members(const std::vector<PairLine>& lines) const {
+        std::vector<uint32_t> of(names.size(), kNone);
+        for (const PairLine& at : lines) {
+            uint32_t& m = of[at.group];
+            m = m == kNone || m == at.member ? at.member : kSeveral;
+        }
+        return of;
+    }
+
+    // Does x lack m: is m neither x nor one of its members?
+    bool lacks(uint32_t x, uint32_t m) const { return m != x && !has_pair(m, x); }
+
+    // Reports what line `at` left out of its group X from position p of its member's chain on,
+    // when no other line of X is checked: no member can have been reported for X before. The
+    // first kShown warnings are named; those past them are only counted, not walked one by one.
+    void report_lost(const PairLine& at, uint32_t p, tavrin::GroupFileChecks& checks,
+                     std::vector<uint32_t>& lengths) const {
+        const uint32_t x = at.group;
+        std::size_t shown = 0;
+        // A step that names nothing passes a member X holds or X itself: the walk costs what it
+        // names plus at most the length of X's chain.
+        for (; p != kNone && checks.shows_lost_member(); p = next_same_group[p]) {
+            if (!lacks(x, member[p])) continue;
+            checks.lost_member(at.line, names[x], names[at.member], names[member[p]]);
+            ++shown;
+        }
+        if (p == kNone) return;
+        checks.lost_members_not_shown(count_lost(x, at.member, p, shown, lengths));
+    }
+
+    // How many members of g's chain from position `from` on x lacks, when x holds every member
+    // of the chain up to the last reading of its line "x g", and lacks `before` members of the
+    // chain between that reading and `from`. The rest of g's chain and x's chain are walked side
+    // by side: when the former ends first, the members x lacks are counted as they come; else
+    // the count is g's members less those that x holds or is (found through x's chain) less
+    // `before`. The cost is twice the shorter chain, whatever the number of members lost, and
+    // g's length once per file.
+    std::size_t count_lost(uint32_t x, uint32_t g, uint32_t from, std::size_t before,
+                           std::vector<uint32_t>& lengths) const {
+        std::size_t lost = 0;
+        std::size_t kept = has_pair(x, g) && !has_pair(x, x) ? 1 : 0;  // x itself, in g
+        uint32_t p = from;
+        for (uint32_t q = group_head[x]; p != kNone && q != kNone; q = next_same_group[q]) {
+            if (lacks(x, member[p])) ++lost;
+            if (has_pair(member[q], g)) ++kept;
+            p = next_same_group[p];
+        }
+        if (p == kNone) return lost;
+        return chain_length(g, lengths) - kept - before;
+    }
+
+    // How many members g has, walked once and then kept in `lengths` (sized on first use).
+    uint32_t chain_length(uint32_t g, std::vector<uint32_t>& lengths) const {
+        if (lengths.empty()) lengths.assign(names.size(), kNone);
+        if (lengths[g] == kNone) {
+            uint32_t length = 0;
+            for (uint32_t p = group_head[g]; p != kNone; p = next_same_group[p])
+                ++length;
+            lengths[g] = length;
+        }
+        return lengths[g];
     }
 
     // Brings the pair list and the pair set up to the recorded pairs.

@@ -177,6 +177,43 @@ TEST(GroupFileChecks, TenShownInLineOrderThenTheCount) {
     EXPECT_EQ(last, "Warning: g.txt: 3 more");
 }
 
+// Lines "G M<from>" to "G M<to - 1>".
+std::string members_of(const std::string& group, int from, int to) {
+    std::string lines;
+    for (int j = from; j < to; ++j)
+        lines += group + " M" + std::to_string(j) + "\n";
+    return lines;
+}
+
+TEST(GroupFileChecks, LostMembersPastTheShownAreCountedExactly) {
+    // Counts beyond the ten named, where the members a line lost are counted rather than named
+    // one by one: what X holds (directly, through a line read again, or as X itself) is no loss.
+    const struct {
+        std::string content;
+        std::size_t count;
+    } cases[] = {
+        {"X G\n" + members_of("G", 0, 15), 15},
+        {"X G\nX M3\nX M7\n" + members_of("G", 0, 15), 13},
+        {"X G\n" + members_of("G", 0, 14) + "G X\n", 14},
+        {"X G\nX X\n" + members_of("G", 0, 14) + "G X\n", 14},
+        {"X G\n" + members_of("G", 0, 5) + "X G\n" + members_of("G", 5, 17), 12},
+        {"X G\nY G\nY M1\n" + members_of("G", 0, 8) + "X M6\n", 7 + 7},
+        {"X G\nX H\n" + members_of("G", 0, 8) + members_of("H", 4, 12), 12},
+        {"X G\nG H\n" + members_of("H", 0, 12), 1 + 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        for (const GroupRelations::Copies copies :
+             {GroupRelations::Copies::kKept, GroupRelations::Copies::kFirstOnly}) {
+            TempFile file(c.content);
+            GroupRelations groups;
+            tavrin::GroupFileChecks checks;
+            groups.load(file.path(), GroupRelations::kMaxPairs, &checks, copies);
+            EXPECT_EQ(checks.count(), c.count);
+        }
+    }
+}
+
 TEST(GroupFileChecks, RunsGroupFileIsReadOnceAndWarnsOnce) {
     TempFile file("A B C\n");
     tavrin::GroupFileChecks first, second;
