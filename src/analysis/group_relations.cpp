@@ -174,7 +174,7 @@ struct GroupRelations::Index {
     void check_lost_members(const std::vector<PairLine>& lines, tavrin::GroupFileChecks& checks) {
         // A group whose lines all read one pair is checked from one of them, which meets each
         // member of its member's chain once: only groups on lines of different members need the
-        // pairs already reported, which a whole taxonomy would make millions of.
+        // pairs already named, and past the ten shown a mark per member (count_waiting).
         const std::vector<uint32_t> line_member = line_members(lines);
         // A line read again (a lineage written out for each species) is checked once, from its
         // last reading: the readings before it gave X every member G had by then.
@@ -191,6 +191,7 @@ struct GroupRelations::Index {
                 readings[key(at.member, at.group)] = Readings{at.last_member_seen, false};
         std::unordered_set<uint64_t> reported;
         std::vector<uint32_t> lengths;  // see chain_length
+        std::vector<Waiting> waiting;   // see count_waiting
         for (const PairLine& at : lines) {
             uint32_t seen = at.last_member_seen;
             Readings* line = nullptr;
@@ -206,12 +207,51 @@ struct GroupRelations::Index {
                 report_lost(at, p, checks, lengths);
                 continue;
             }
-            for (; p != kNone; p = next_same_group[p]) {
+            p = name_lost(at, p, checks, reported);
+            if (p != kNone) waiting.push_back({at.group, p});
+        }
+        count_waiting(waiting, reported, checks);
+    }
+
+    // Names what line `at` left out of its group X, a group on lines of different members, from
+    // position p of its member's chain on, once per (X, member), while warnings are shown.
+    // Answers where it stopped: kNone once the chain is walked.
+    uint32_t name_lost(const PairLine& at, uint32_t p, tavrin::GroupFileChecks& checks,
+                       std::unordered_set<uint64_t>& reported) const {
+        for (; p != kNone && checks.shows_lost_member(); p = next_same_group[p]) {
+            const uint32_t m = member[p];
+            if (!lacks(at.group, m) || !reported.insert(key(m, at.group)).second) continue;
+            checks.lost_member(at.line, names[at.group], names[at.member], names[m]);
+        }
+        return p;
+    }
+
+    // A walk of a member's chain from `from` on, left for the count of group `group`'s losses.
+    struct Waiting {
+        uint32_t group, from;
+    };
+
+    // Counts the losses of the walks left once the warnings shown were all named, each member
+    // once per group and never one named already (`reported` holds those). Taken group by group,
+    // each member is marked with the group it was last counted for: no set of pairs grows with
+    // the losses, which a file of a few hundred KB can make billions of.
+    void count_waiting(std::vector<Waiting>& waiting, const std::unordered_set<uint64_t>& reported,
+                       tavrin::GroupFileChecks& checks) const {
+        if (waiting.empty()) return;
+        std::sort(waiting.begin(), waiting.end(),
+                  [](const Waiting& a, const Waiting& b) { return a.group < b.group; });
+        std::vector<uint32_t> counted_for(names.size(), kNone);
+        std::size_t count = 0;
+        for (const Waiting& walk : waiting) {
+            const uint32_t x = walk.group;
+            for (uint32_t p = walk.from; p != kNone; p = next_same_group[p]) {
                 const uint32_t m = member[p];
-                if (!lacks(at.group, m) || !reported.insert(key(m, at.group)).second) continue;
-                checks.lost_member(at.line, names[at.group], names[at.member], names[m]);
+                if (counted_for[m] == x || !lacks(x, m) || reported.count(key(m, x)) != 0) continue;
+                counted_for[m] = x;
+                ++count;
             }
         }
+        checks.lost_members_not_shown(count);
     }
 
     // Stands for a group whose lines read different members (see line_members).

@@ -199,6 +199,7 @@ TEST(GroupFileChecks, LostMembersPastTheShownAreCountedExactly) {
         {"X G\n" + members_of("G", 0, 5) + "X G\n" + members_of("G", 5, 17), 12},
         {"X G\nY G\nY M1\n" + members_of("G", 0, 8) + "X M6\n", 7 + 7},
         {"X G\nX H\n" + members_of("G", 0, 8) + members_of("H", 4, 12), 12},
+        {"X G\nX H\n" + members_of("G", 0, 12) + members_of("H", 0, 14), 14},
         {"X G\nG H\n" + members_of("H", 0, 12), 1 + 12},
     };
     for (const auto& c : cases) {
