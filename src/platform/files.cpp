@@ -210,10 +210,32 @@ std::filesystem::path lexically_absolute(const std::string& path) {
     return absolute;
 }
 
+int follow_links(const std::string& path, std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    // As many links as the system follows before it gives up with ELOOP (Linux's MAXSYMLINKS).
+    constexpr int kLinkHops = 40;
+    fs::path at = path;
+    for (int hops = 0;; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error))) break;
+        if (hops == kLinkHops) return ELOOP;
+        const fs::path named = fs::read_symlink(at, error);
+        if (error) return error.value() != 0 ? error.value() : EIO;
+        // Joined, never normalised: a ".." in it is the system's to resolve, past any link.
+        at = named.is_absolute() ? named : at.parent_path() / named;
+    }
+    target = std::move(at);
+    return 0;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     if (lexically_absolute(a) == lexically_absolute(b)) return true;
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    if (std::filesystem::equivalent(a, b, error) && !error) return true;
+    // A link to a file not there yet is that file.
+    std::filesystem::path named_a, named_b;
+    return follow_links(a, named_a) == 0 && follow_links(b, named_b) == 0 &&
+           lexically_absolute(named_a.string()) == lexically_absolute(named_b.string());
 }
 
 namespace {
@@ -269,11 +291,8 @@ int FileReplacement::write(const std::string& path, const std::string& content) 
     const fs::file_status status = fs::status(path, error);  // through a link
     const bool exists = fs::exists(status);
     if (exists && !fs::is_regular_file(status)) return keep_in_place(path, content);
-    fs::path target = path;
-    if (exists && fs::is_symlink(fs::symlink_status(path, error))) {
-        fs::path resolved = fs::canonical(path, error);
-        if (!error) target = std::move(resolved);
-    }
+    fs::path target;
+    if (const int unfollowed = follow_links(path, target)) return unfollowed;
     const fs::path folder = target.parent_path();
     auto files = std::make_unique<FolderFiles>(folder.empty() ? "." : folder.string());
     // A file replaced keeps its permissions; a new one gets those the process's mask leaves.

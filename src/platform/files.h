@@ -82,8 +82,15 @@ std::string system_reason(int error_number);
 // the way), without a trailing separator: `./out.svg`, `out.svg` and `dir/../out.svg` are one.
 std::filesystem::path lexically_absolute(const std::string& path);
 
+// The file that `path` names once the symbolic link it may be is followed, and the link that
+// names in turn, and so on (a relative link is taken from its own folder; the folders on the
+// way are left to the system), whether that file exists yet or not: 0 and its path in `target`,
+// or the system's error number (ELOOP past 40 links: a loop).
+int follow_links(const std::string& path, std::filesystem::path& target);
+
 // Whether `a` and `b` name one file: the same path once lexically_absolute, whether the file
-// exists yet or not; or the same existing file by device and inode (through a link, say).
+// exists yet or not, also once follow_links has followed their links; or the same existing
+// file by device and inode.
 bool same_file(const std::string& a, const std::string& b);
 
 // A file written whole and only then put in place of its target: a full disk or any other
@@ -93,9 +100,9 @@ bool same_file(const std::string& a, const std::string& b);
 // regular file (a device such as /dev/full or /dev/stdout, a pipe) is written in place, as is a
 // file whose folder does not let a new file be made there: write() opens it, without changing
 // it, and commit() writes it, so that a target that cannot be written at all is found before
-// any other file is put in place. A symbolic link is
-// followed: the file it names is replaced. The temporary file is removed when the replacement
-// is dropped uncommitted.
+// any other file is put in place. A symbolic link is followed, and a link it names in turn,
+// whether the file at the end exists yet or not: that file is replaced or made, and the links
+// stay. The temporary file is removed when the replacement is dropped uncommitted.
 class FileReplacement {
 public:
     FileReplacement() = default;

@@ -111,6 +111,31 @@ mkdir real && printf 'old\n' >real/page.html && ln -s real/page.html linked.html
 [[ -L linked.html ]] || fail "the link to the page was replaced"
 grep -q '<!DOCTYPE html>' real/page.html || fail "the page the link names was not written"
 
+# A link that names a file not there yet is followed all the same: the file is made where the
+# link points (relative to the link's folder) and the link stays a link. A loop of links, or a
+# link into a folder that is not there, is refused and nothing is written.
+mkdir named links
+ln -s named/chart.svg dangling.svg
+ln -s ../named/page.html links/page.html && ln -s links/page.html dangling.html
+"$summary" --svg dangling.svg --html dangling.html report.tsv >/dev/null 2>err.txt ||
+    fail "dangling links: $(cat err.txt)"
+[[ -L dangling.svg && -L dangling.html && -L links/page.html ]] ||
+    fail "a link that named no file was replaced"
+grep -q '<svg' named/chart.svg || fail "the chart the dangling link names was not written"
+grep -q '<!DOCTYPE html>' named/page.html || fail "the page the dangling links name was not written"
+ln -s loop-b.svg loop-a.svg && ln -s loop-a.svg loop-b.svg && ln -s nowhere/page.html lost.html
+expect_failure "Tavrin-summary: cannot write the chart to loop-a.svg (Too many levels of symbolic links)" \
+    --svg loop-a.svg --html named/new.html report.tsv
+expect_failure "Tavrin-summary: cannot write the page to lost.html (No such file or directory)" \
+    --svg named/new.svg --html lost.html report.tsv
+[[ -L loop-a.svg && -L loop-b.svg && -L lost.html && ! -e named/new.html && ! -e named/new.svg ]] ||
+    fail "a refused link changed the files"
+[[ -z "$(find . -name '.tavrin-*')" ]] || fail "files left behind: $(find . -name '.tavrin-*')"
+# A link to a file not there yet is that file, for the page against the chart as elsewhere.
+ln -s named/fresh.svg dangling-fresh.svg
+expect_failure "Tavrin-summary: --html named/fresh.svg: the page would replace the chart of --svg" \
+    --svg dangling-fresh.svg --html named/fresh.svg report.tsv
+
 # Output that cannot be written, and input that cannot be read, with the system's reason.
 if [[ -w /dev/full ]]; then
     expect_failure "Tavrin-summary: cannot write the chart to /dev/full (No space left on device)" \
