@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/huge_pages.h"
+#include "platform/interrupts.h"
 #include "platform/memory.h"
 
 #if defined(__has_include)
@@ -332,17 +333,77 @@ int FileReplacement::commit() {
     if (temporary_.empty()) return 0;
     const int error = folder_->rename_temporary(temporary_, name_);
     temporary_.clear();
+    renamed_ = error == 0;
+    return error;
+}
+
+int FileReplacement::keep_former() {
+    if (temporary_.empty()) return 0;  // nothing is to be renamed over the target
+    keeping_ = true;
+    former_error_ = folder_->link_aside(name_, former_);
+    if (former_error_ != 0) former_.clear();
+    if (former_error_ == ENOENT) former_error_ = 0;  // no file there yet: none to put back
+    return former_error_;
+}
+
+int FileReplacement::undo() {
+    if (!renamed_) return 0;
+    if (!keeping_) return EINVAL;  // nothing was kept to put back
+    if (former_error_ != 0) return former_error_;
+    renamed_ = false;
+    if (former_.empty()) return folder_->remove_entry(name_);
+    const int error = folder_->put_back(former_, name_);
+    if (error != 0) former_left_ = folder_->path_of(former_);
+    former_.clear();
     return error;
 }
 
 void FileReplacement::discard() {
     if (!temporary_.empty()) folder_->remove_temporary(temporary_);
     temporary_.clear();
+    if (!former_.empty()) folder_->remove_temporary(former_);
+    former_.clear();
+    renamed_ = keeping_ = false;
+    former_error_ = 0;
+    former_left_.clear();
 #if defined(TAVRIN_POSIX_FILES)
     if (in_place_ >= 0) (void)close(in_place_);
 #endif
     in_place_ = -1;
     in_place_content_.clear();
+}
+
+JointCommit commit_together(FileReplacement& first, FileReplacement& second) {
+    const bool second_first = second.in_place() && !first.in_place();
+    FileReplacement& early = second_first ? second : first;
+    FileReplacement& late = second_first ? first : second;
+    JointCommit result;
+    if (early.in_place()) {
+        // Written first, and not held: a pipe may wait for its reader.
+        if ((result.error = early.commit()) != 0) {
+            result.failed = second_first ? 1 : 0;
+        } else if ((result.error = late.commit()) != 0) {
+            result.failed = second_first ? 0 : 1;
+        }
+        return result;
+    }
+    // Both are renamed (or one has nothing to commit): no interrupt comes between the renames,
+    // nor between a failure and the putting back.
+    const HeldInterrupts held;
+    if (late.pending()) (void)early.keep_former();  // a failure to keep it is undo()'s answer
+    if ((result.error = early.commit()) != 0) {
+        result.failed = 0;
+        return result;
+    }
+    if ((result.error = late.commit()) == 0) {
+        early.discard();
+        return result;
+    }
+    result.failed = 1;
+    result.undo_error = early.undo();
+    result.former_left = early.former_left();
+    early.discard();
+    return result;
 }
 
 }  // namespace tavrin

@@ -102,7 +102,8 @@ bool same_file(const std::string& a, const std::string& b);
 // it, and commit() writes it, so that a target that cannot be written at all is found before
 // any other file is put in place. A symbolic link is followed, and a link it names in turn,
 // whether the file at the end exists yet or not: that file is replaced or made, and the links
-// stay. The temporary file is removed when the replacement is dropped uncommitted.
+// stay. The temporary file is removed when the replacement is dropped uncommitted; a file
+// renamed over its target can be put back (see commit_together).
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -117,7 +118,19 @@ public:
     int commit();
     // Whether commit() writes the target in place (it cannot then be put back as it was).
     bool in_place() const { return in_place_ >= 0; }
-    // Removes the temporary file, if any, and leaves a target to be written in place as it is.
+    // Whether commit() has anything to put in place.
+    bool pending() const { return in_place_ >= 0 || !temporary_.empty(); }
+    // Readies undo() before a commit() by rename: the file it is to replace is kept under a
+    // second name in its folder until the replacement is discarded. The system's error number
+    // when it cannot be kept (undo() then fails with it), or 0.
+    int keep_former();
+    // Puts back what commit() renamed over: the file that keep_former() kept, or no file where
+    // there was none. The system's error number, or 0.
+    int undo();
+    // Where the former file was left when undo() could not put it back, or empty.
+    const std::string& former_left() const { return former_left_; }
+    // Removes the temporary file, if any, and the former file's second name, and leaves a
+    // target to be written in place as it is.
     void discard();
 
 private:
@@ -130,7 +143,29 @@ private:
     std::string temporary_;                // empty when nothing waits to be renamed
     int in_place_ = -1;                    // the target open to be written in place
     std::string in_place_content_;         // what it is to be written
+    bool renamed_ = false;                 // commit() renamed the temporary file over the target
+    bool keeping_ = false;                 // keep_former() was called
+    std::string former_;                   // the former file's second name in the folder
+    int former_error_ = 0;                 // why keep_former() could not keep it
+    std::string former_left_;              // the former file's path when undo() failed
 };
+
+// What commit_together tells of a failure.
+struct JointCommit {
+    int error = 0;            // the system's error number of the commit that failed, or 0
+    int failed = -1;          // which failed: 0 the first replacement, 1 the second
+    int undo_error = 0;       // why the other, already in place, could not be put back, or 0
+    std::string former_left;  // where the other's former file was then left, or empty
+};
+
+// Commits `first` and `second`, both or neither as far as the system allows. A target written
+// in place cannot be put back: it goes first (the first of the two when both are), so that its
+// failure (a full disk) leaves the other as it was. Two files renamed over their targets are
+// renamed with the interrupts held back, the former file of the first kept under a second
+// name, so that when the second cannot be renamed (a sticky folder, the file another user's)
+// the first is put back; a failure to put it back is told. A target written in place stays
+// written when the other then fails.
+JointCommit commit_together(FileReplacement& first, FileReplacement& second);
 
 }  // namespace tavrin
 

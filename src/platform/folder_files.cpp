@@ -219,6 +219,38 @@ void FolderFiles::remove_temporary(const std::string& temporary) {
     unlist(temporary);
 }
 
+int FolderFiles::link_aside(const std::string& name, std::string& aside) {
+    if (descriptor_ < 0) return error_;
+    for (unsigned tries = 0; tries < kTemporaryTries; ++tries) {
+        aside = temporary_name(process_, serial_++);
+        auto guard = std::make_unique<InterruptGuard>();
+        // Flags 0: a link of the name is itself given the second name, never followed.
+        const int linked = guard->listed(descriptor_, aside, [&] {
+            return retried(
+                [&] { return linkat(descriptor_, name.c_str(), descriptor_, aside.c_str(), 0); });
+        });
+        if (linked == 0) {
+            listed_.emplace_back(aside, std::move(guard));
+            return 0;
+        }
+        if (errno != EEXIST) return errno != 0 ? errno : EIO;
+    }
+    return EEXIST;
+}
+
+int FolderFiles::put_back(const std::string& aside, const std::string& name) {
+    int error = 0;
+    if (renameat(descriptor_, aside.c_str(), descriptor_, name.c_str()) != 0)
+        error = errno != 0 ? errno : EIO;
+    unlist(aside);
+    return error;
+}
+
+int FolderFiles::remove_entry(const std::string& name) {
+    if (unlinkat(descriptor_, name.c_str(), 0) == 0 || errno == ENOENT) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
 #else
 
 FolderFiles::FolderFiles(std::string path)
@@ -292,6 +324,34 @@ int FolderFiles::rename_temporary(const std::string& temporary, const std::strin
 void FolderFiles::remove_temporary(const std::string& temporary) {
     std::error_code error;
     std::filesystem::remove(path_of(temporary), error);
+}
+
+int FolderFiles::link_aside(const std::string& name, std::string& aside) {
+    if (error_ != 0) return error_;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path_of(name), error)))
+        return ENOENT;
+    for (unsigned tries = 0; tries < kTemporaryTries; ++tries) {
+        aside = temporary_name(process_, serial_++);
+        std::error_code linked;
+        std::filesystem::create_hard_link(path_of(name), path_of(aside), linked);
+        if (!linked) return 0;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path_of(aside), error)))
+            return linked.value();
+    }
+    return EEXIST;
+}
+
+int FolderFiles::put_back(const std::string& aside, const std::string& name) {
+    std::error_code error;
+    std::filesystem::rename(path_of(aside), path_of(name), error);
+    return error.value();
+}
+
+int FolderFiles::remove_entry(const std::string& name) {
+    std::error_code error;
+    std::filesystem::remove(path_of(name), error);
+    return error.value();
 }
 
 #endif

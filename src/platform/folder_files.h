@@ -74,6 +74,17 @@ public:
     // Removes a temporary file that is not to be renamed.
     void remove_temporary(const std::string& temporary);
 
+    // A second name for the entry `name`: a hard link under a new temporary name, listed like
+    // the temporary files, which keeps the file whatever becomes of `name`. 0 and that name in
+    // `aside`; ENOENT when there is no entry `name`; or the system's error number (a file
+    // system without hard links, say).
+    int link_aside(const std::string& name, std::string& aside);
+    // Renames the file kept under `aside` back over the entry `name`: 0, or the system's error
+    // number, and then the file is left under `aside`, off the interrupts' list.
+    int put_back(const std::string& aside, const std::string& name);
+    // Removes the entry `name`: 0 once it is gone, or the system's error number.
+    int remove_entry(const std::string& name);
+
 private:
     // Why the existing entry `name` may not be replaced; 0 when it may (or there is none).
     // `regular` tells whether it is a regular file.

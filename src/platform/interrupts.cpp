@@ -102,6 +102,9 @@ sigset_t interrupt_set() {
 
 // This thread's signal mask before enter(), restored by leave().
 thread_local sigset_t saved_mask;
+// How many HeldInterrupts this thread is in, and its signal mask before the first.
+thread_local int holds = 0;
+thread_local sigset_t mask_before_holds;
 
 }  // namespace
 
@@ -143,6 +146,16 @@ void InterruptGuard::release() {
     slot_ = -1;
 }
 
+HeldInterrupts::HeldInterrupts() {
+    if (holds++ > 0) return;
+    const sigset_t held = interrupt_set();
+    (void)pthread_sigmask(SIG_BLOCK, &held, &mask_before_holds);
+}
+
+HeldInterrupts::~HeldInterrupts() {
+    if (--holds == 0) (void)pthread_sigmask(SIG_SETMASK, &mask_before_holds, nullptr);
+}
+
 void remove_stale_temporaries(int folder) {
     const int copy = dup(folder);
     if (copy < 0) return;
@@ -179,6 +192,10 @@ void InterruptGuard::leave() {}
 void InterruptGuard::release() {
     slot_ = -1;
 }
+
+HeldInterrupts::HeldInterrupts() = default;
+
+HeldInterrupts::~HeldInterrupts() = default;
 
 void remove_stale_temporaries(int) {}
 

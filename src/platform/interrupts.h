@@ -40,6 +40,17 @@ private:
     int slot_ = -1;  // -1 when no file is listed
 };
 
+// Holds the interrupts back on this thread from construction to destruction, so that steps
+// that belong together (files renamed in turn, and put back when one cannot be) are not split
+// by one: an interrupt that comes meanwhile is handled once they are done. Holds may nest.
+class HeldInterrupts {
+public:
+    HeldInterrupts();
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+    ~HeldInterrupts();
+};
+
 // Removes the temporary files `.tavrin-*.tmp` of the folder open as `folder` whose content last
 // changed more than an hour ago: those of a run that ended before it could remove them. A link
 // or a folder of such a name is left alone.

@@ -513,19 +513,20 @@ std::string write_files(const Options& options, const std::string& chart, const 
         if (const int error = page_file.write(options.html_path, page))
             return cannot_write("page", options.html_path, error);
     }
-    // A target written in place cannot be put back as it was: when only the page is, it goes
-    // first, so that its failure (a full disk) leaves the chart as it was.
-    const bool page_first = page_file.in_place() && !chart_file.in_place();
-    const auto commit_page = [&] {
-        const int error = page_file.commit();
-        return error != 0 ? cannot_write("page", options.html_path, error) : std::string();
-    };
-    if (page_first) {
-        if (std::string failed = commit_page(); !failed.empty()) return failed;
+    const tavrin::JointCommit done = tavrin::commit_together(chart_file, page_file);
+    if (done.error == 0) return std::string();
+    const bool chart_failed = done.failed == 0;
+    std::string message = chart_failed ? cannot_write("chart", options.svg_path, done.error)
+                                       : cannot_write("page", options.html_path, done.error);
+    if (done.undo_error != 0) {
+        message += "; the " + std::string(chart_failed ? "page " : "chart ") +
+                   shown_value(chart_failed ? options.html_path : options.svg_path) +
+                   " was replaced and could not be put back" +
+                   tavrin::system_reason(done.undo_error);
+        if (!done.former_left.empty())
+            message += ": the former one is left as " + shown_value(done.former_left);
     }
-    if (const int error = chart_file.commit())
-        return cannot_write("chart", options.svg_path, error);
-    return page_first ? std::string() : commit_page();
+    return message;
 }
 
 // Reads the reports, then writes the chart, the page and the table.

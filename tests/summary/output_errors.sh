@@ -136,6 +136,33 @@ ln -s named/fresh.svg dangling-fresh.svg
 expect_failure "Tavrin-summary: --html named/fresh.svg: the page would replace the chart of --svg" \
     --svg dangling-fresh.svg --html named/fresh.svg report.tsv
 
+# A page that cannot be renamed over once the chart has been (a sticky folder, the page another
+# user's) puts the chart back: both stay as they were, with nothing beside them. Root is not held
+# by the sticky rule: as root the run is made as nobody (when nobody may run the program),
+# elsewhere it would need a second user.
+as_nobody=()
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    chmod 755 "$work"
+    as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    "${as_nobody[@]}" "$summary" --version >/dev/null 2>&1 || as_nobody=()
+fi
+if [[ ${#as_nobody[@]} -gt 0 ]]; then
+    mkdir sticky && chmod 1777 sticky
+    printf 'old page\n' >sticky/page.html && printf 'old chart\n' >sticky/chart.svg
+    chown nobody sticky/chart.svg
+    status=0
+    "${as_nobody[@]}" "$summary" --svg sticky/chart.svg --html sticky/page.html report.tsv \
+        >out.txt 2>err.txt || status=$?
+    [[ $status -eq 2 && "$(cat err.txt)" == \
+        "Tavrin-summary: cannot write the page to sticky/page.html (Operation not permitted)" ]] ||
+        fail "page of another user in a sticky folder: status $status, message '$(cat err.txt)'"
+    [[ "$(cat sticky/chart.svg)" == "old chart" && "$(cat sticky/page.html)" == "old page" ]] ||
+        fail "a page that could not be renamed over left the chart changed"
+    [[ "$(ls -A sticky | wc -l)" -eq 2 ]] || fail "files left beside the page: $(ls -A sticky)"
+else
+    echo "the page of another user in a sticky folder needs root, setpriv and nobody: not checked"
+fi
+
 # Output that cannot be written, and input that cannot be read, with the system's reason.
 if [[ -w /dev/full ]]; then
     expect_failure "Tavrin-summary: cannot write the chart to /dev/full (No space left on device)" \
