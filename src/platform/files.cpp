@@ -323,6 +323,7 @@ int FileReplacement::keep_in_place(const std::string& path, const std::string& c
 }
 
 int FileReplacement::commit() {
+#if defined(TAVRIN_POSIX_FILES)
     if (in_place_ >= 0) {
         const int fd = in_place_;
         in_place_ = -1;
@@ -330,6 +331,7 @@ int FileReplacement::commit() {
         in_place_content_.clear();
         return error;
     }
+#endif
     if (temporary_.empty()) return 0;
     const int error = folder_->rename_temporary(temporary_, name_);
     temporary_.clear();
