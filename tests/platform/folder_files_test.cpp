@@ -3,6 +3,8 @@
 // folder as it was.
 #include "platform/folder_files.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -137,6 +139,36 @@ TEST_F(FolderFilesTest, FolderReachedThroughALink) {
     EXPECT_EQ(read(root_ / "dir" / "a.svg"), "mine");
     EXPECT_NE(FolderFiles((root_ / "missing").string()).error(), 0);
     EXPECT_NE(FolderFiles((root_ / "missing").string()).replace("a.svg", "x"), 0);
+}
+
+// Two files committed together are both replaced or neither: the page's rename fails after the
+// chart's (its target was made a folder that holds a file, as a sticky folder refuses another
+// user's file, but for root too), and the chart is put back as it was, or removed when it is new.
+TEST_F(FolderFilesTest, ChartIsPutBackWhenThePageCannotBeRenamed) {
+    const fs::path dir = root_ / "dir";
+    for (const bool chart_existed : {true, false}) {
+        SCOPED_TRACE(chart_existed ? "old chart" : "no chart before");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (chart_existed) write(dir / "chart.svg", "old chart");
+        write(dir / "page.html", "old page");
+        FileReplacement chart, page;
+        ASSERT_EQ(chart.write((dir / "chart.svg").string(), "new chart"), 0);
+        ASSERT_EQ(page.write((dir / "page.html").string(), "new page"), 0);
+        fs::remove(dir / "page.html");
+        fs::create_directories(dir / "page.html");
+        write(dir / "page.html" / "inside", "");
+        const JointCommit done = commit_together(chart, page);
+        EXPECT_NE(done.error, 0);
+        EXPECT_EQ(done.failed, 1);
+        EXPECT_EQ(done.undo_error, 0);
+        EXPECT_EQ(done.former_left, "");
+        EXPECT_EQ(entries(), chart_existed ? 2u : 1u);  // nothing left beside them
+        EXPECT_EQ(fs::exists(dir / "chart.svg"), chart_existed);
+        if (chart_existed) {
+            EXPECT_EQ(read(dir / "chart.svg"), "old chart");
+        }
+    }
 }
 
 }  // namespace
