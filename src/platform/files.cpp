@@ -233,10 +233,20 @@ bool same_file(const std::string& a, const std::string& b) {
     if (lexically_absolute(a) == lexically_absolute(b)) return true;
     std::error_code error;
     if (std::filesystem::equivalent(a, b, error) && !error) return true;
-    // A link to a file not there yet is that file.
-    std::filesystem::path named_a, named_b;
-    return follow_links(a, named_a) == 0 && follow_links(b, named_b) == 0 &&
-           lexically_absolute(named_a.string()) == lexically_absolute(named_b.string());
+    // A link to a file not there yet is that file, in its folder as the system finds it (through
+    // the links to folders on the way, a ".." after one of them taken from where it leads).
+    const auto named = [](const std::string& path, std::filesystem::path& file) {
+        if (follow_links(path, file) != 0) return false;
+        std::error_code unresolved;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, unresolved);
+        std::filesystem::path folder;
+        if (!unresolved)
+            folder = std::filesystem::weakly_canonical(absolute.parent_path(), unresolved);
+        file = unresolved ? lexically_absolute(file.string()) : folder / file.filename();
+        return true;
+    };
+    std::filesystem::path file_a, file_b;
+    return named(a, file_a) && named(b, file_b) && file_a == file_b;
 }
 
 namespace {
@@ -375,36 +385,52 @@ void FileReplacement::discard() {
     in_place_content_.clear();
 }
 
+bool FileReplacement::in_place_file() const {
+#if defined(TAVRIN_POSIX_FILES)
+    struct stat info;
+    return in_place_ >= 0 && fstat(in_place_, &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return false;
+#endif
+}
+
 JointCommit commit_together(FileReplacement& first, FileReplacement& second) {
-    const bool second_first = second.in_place() && !first.in_place();
-    FileReplacement& early = second_first ? second : first;
-    FileReplacement& late = second_first ? first : second;
     JointCommit result;
-    if (early.in_place()) {
-        // Written first, and not held: a pipe may wait for its reader.
+    const auto index = [&first](const FileReplacement& file) { return &file == &first ? 0 : 1; };
+    const auto in_turn = [&](FileReplacement& early, FileReplacement& late) {
         if ((result.error = early.commit()) != 0) {
-            result.failed = second_first ? 1 : 0;
+            result.failed = index(early);
         } else if ((result.error = late.commit()) != 0) {
-            result.failed = second_first ? 0 : 1;
+            result.failed = index(late);
         }
         return result;
-    }
-    // Both are renamed (or one has nothing to commit): no interrupt comes between the renames,
-    // nor between a failure and the putting back.
+    };
+    // What went down a pipe or to a device cannot be taken back: it goes first, so that its
+    // failure leaves the other as it was, and not with the interrupts held, since a pipe may wait
+    // for its reader. Two targets written in place are written in turn.
+    if (first.in_place() && second.in_place()) return in_turn(first, second);
+    if (second.in_place() && !second.in_place_file()) return in_turn(second, first);
+    if (first.in_place() && !first.in_place_file()) return in_turn(first, second);
+    // A file renamed over its target can be put back: it goes first, its former file kept under
+    // a second name, and is put back when the other (renamed too, or a file written over itself
+    // where its folder takes no new file) cannot be put in place. No interrupt comes between the
+    // two, nor between a failure and the putting back.
+    FileReplacement& renamed = first.in_place() ? second : first;
+    FileReplacement& other = first.in_place() ? first : second;
     const HeldInterrupts held;
-    if (late.pending()) (void)early.keep_former();  // a failure to keep it is undo()'s answer
-    if ((result.error = early.commit()) != 0) {
-        result.failed = 0;
+    if (other.pending()) (void)renamed.keep_former();  // a failure to keep it is undo()'s answer
+    if ((result.error = renamed.commit()) != 0) {
+        result.failed = index(renamed);
         return result;
     }
-    if ((result.error = late.commit()) == 0) {
-        early.discard();
+    if ((result.error = other.commit()) == 0) {
+        renamed.discard();
         return result;
     }
-    result.failed = 1;
-    result.undo_error = early.undo();
-    result.former_left = early.former_left();
-    early.discard();
+    result.failed = index(other);
+    result.undo_error = renamed.undo();
+    result.former_left = renamed.former_left();
+    renamed.discard();
     return result;
 }
 

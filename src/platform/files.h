@@ -118,6 +118,9 @@ public:
     int commit();
     // Whether commit() writes the target in place (it cannot then be put back as it was).
     bool in_place() const { return in_place_ >= 0; }
+    // Whether that target is a regular file (one whose folder takes no new file), not a pipe or
+    // a device.
+    bool in_place_file() const;
     // Whether commit() has anything to put in place.
     bool pending() const { return in_place_ >= 0 || !temporary_.empty(); }
     // Readies undo() before a commit() by rename: the file it is to replace is kept under a
@@ -158,13 +161,13 @@ struct JointCommit {
     std::string former_left;  // where the other's former file was then left, or empty
 };
 
-// Commits `first` and `second`, both or neither as far as the system allows. A target written
-// in place cannot be put back: it goes first (the first of the two when both are), so that its
-// failure (a full disk) leaves the other as it was. Two files renamed over their targets are
-// renamed with the interrupts held back, the former file of the first kept under a second
-// name, so that when the second cannot be renamed (a sticky folder, the file another user's)
-// the first is put back; a failure to put it back is told. A target written in place stays
-// written when the other then fails.
+// Commits `first` and `second`, both or neither as far as the system allows. A pipe or a device
+// written in place cannot be put back: it goes first, so that its failure leaves the other as it
+// was, and stays written when the other then fails (as the first of two targets written in
+// place does). Otherwise a file renamed over its target goes first, its former file kept under
+// a second name, with the interrupts held back until both are done; when the other cannot be
+// put in place (a sticky folder, the file another user's; a full disk under a file written in
+// place) the first is put back, and a failure to put it back is told.
 JointCommit commit_together(FileReplacement& first, FileReplacement& second);
 
 }  // namespace tavrin

@@ -135,6 +135,13 @@ expect_failure "Tavrin-summary: cannot write the page to lost.html (No such file
 ln -s named/fresh.svg dangling-fresh.svg
 expect_failure "Tavrin-summary: --html named/fresh.svg: the page would replace the chart of --svg" \
     --svg dangling-fresh.svg --html named/fresh.svg report.tsv
+# The file where the system finds it: through a link to a folder, and a ".." after one.
+ln -s named via && ln -s deep/a sub-link && mkdir -p deep/a && ln -s sub-link/../page.html up.svg
+expect_failure "Tavrin-summary: --html via/fresh.svg: the page would replace the chart of --svg" \
+    --svg dangling-fresh.svg --html via/fresh.svg report.tsv
+"$summary" --svg up.svg --html page.html report.tsv >/dev/null 2>err.txt || fail "up.svg: $(cat err.txt)"
+grep -q '<svg' deep/page.html && grep -q '<!DOCTYPE html>' page.html ||
+    fail "a link through a linked folder's '..' was taken for another file"
 
 # A page that cannot be renamed over once the chart has been (a sticky folder, the page another
 # user's) puts the chart back: both stay as they were, with nothing beside them. Root is not held
@@ -159,6 +166,28 @@ if [[ ${#as_nobody[@]} -gt 0 ]]; then
     [[ "$(cat sticky/chart.svg)" == "old chart" && "$(cat sticky/page.html)" == "old page" ]] ||
         fail "a page that could not be renamed over left the chart changed"
     [[ "$(ls -A sticky | wc -l)" -eq 2 ]] || fail "files left beside the page: $(ls -A sticky)"
+    # A file written over itself (its folder takes no new file of nobody's) is written after the
+    # other is renamed, which is put back when it cannot be: over a file size limit here. And it
+    # is not written when the other cannot be renamed.
+    mkdir shut && printf 'old page\n' >shut/page.html && printf 'old chart\n' >shut/chart.svg
+    chown nobody shut/page.html shut/chart.svg
+    printf 'old chart\n' >sticky/root.svg
+    runs=("unlimited|--svg shut/chart.svg --html sticky/page.html|page to sticky/page.html (Operation not permitted)"
+        "unlimited|--svg sticky/root.svg --html shut/page.html|chart to sticky/root.svg (Operation not permitted)"
+        "2|--svg sticky/chart.svg --html shut/page.html|page to shut/page.html (File too large)")
+    for run in "${runs[@]}"; do
+        IFS='|' read -r limit options message <<<"$run"
+        status=0
+        # shellcheck disable=SC2086 # the options are words
+        (trap '' XFSZ && ulimit -f "$limit" && exec "${as_nobody[@]}" "$summary" $options report.tsv) \
+            >out.txt 2>err.txt || status=$?
+        [[ $status -eq 2 && "$(cat err.txt)" == "Tavrin-summary: cannot write the $message" ]] ||
+            fail "$options: status $status, message '$(cat err.txt)'"
+        for file in shut/page.html shut/chart.svg sticky/chart.svg sticky/page.html sticky/root.svg; do
+            [[ "$(head -c 3 $file)" == old ]] || fail "$options: $file changed"
+        done
+        [[ "$(find sticky shut -mindepth 1 | wc -l)" -eq 5 ]] || fail "$options: left $(ls -A sticky shut)"
+    done
 else
     echo "the page of another user in a sticky folder needs root, setpriv and nobody: not checked"
 fi
